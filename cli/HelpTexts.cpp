@@ -29,6 +29,8 @@ const char* const kExitStatus =
     "  4    an output file or directory cannot be written\n"
     "  5    recording into the terminal's memory could not be switched on again after a\n"
     "       download\n"
+    "  6    the archive cannot be opened or written, or a file to import is not one this\n"
+    "       program writes; nothing of that import is stored\n"
     "  130  interrupted by Ctrl-C or SIGTERM; a download or a probe reading first puts the\n"
     "       terminal back (recording on again, acquisition continued) and saves what was read\n";
 
@@ -100,8 +102,65 @@ std::string DownloadHelp()
                "  --continue N    when the terminal stops answering (a piece not read in five tries),\n"
                "                  continue where the download stopped, as the window's \"Continue\"\n"
                "                  button does, or begin again when nothing was read yet; up to N\n"
-               "                  times (0-100); default 3\n") +
+               "                  times (0-100); default 3\n"
+               "  --archive [PATH|URL]\n"
+               "                  also store the records read in the station archive (see\n"
+               "                  kolmaris-cli archive --help); alone: the default file\n"
+               "  --station NAME  the station the records belong to; default \"default\"\n") +
            kLinkOptions + kStatsAndHelp + "\n" + kSettingsNote + "\n" + kExitStatus;
+}
+
+const char* const kArchiveOption =
+    "  --archive PATH|URL\n"
+    "                  the archive: an SQLite file, or a PostgreSQL server as\n"
+    "                  postgresql://user:password@host:port/database; default\n"
+    "                  ~/.local/share/kolmaris/archive.sqlite\n";
+
+std::string ArchiveHelp()
+{
+    return std::string(
+               "Usage: kolmaris-cli archive stats [--archive PATH|URL]\n"
+               "       kolmaris-cli archive import DIR|FILE... [--station NAME] [--archive PATH|URL]\n"
+               "\n"
+               "The station archive keeps every radon record, spectrum, meteo record and diagnostic\n"
+               "event of a station once, however often it was downloaded; times are kept to the\n"
+               "minute, as the .tab files keep them. The tables are created or upgraded on first use.\n"
+               "A record already there is not stored again; one whose values differ from the\n"
+               "archive's record of the same time is counted and left as the archive has it.\n"
+               "\n"
+               "stats   prints what the archive holds per station and probe\n"
+               "import  reads the .tab files that downloads and \"Save All\" write (RDN_n.tab,\n"
+               "        SPC_n.tab labelled by time, TERM.tab, DIA.tab) from the directories and\n"
+               "        files named, and stores them in one go: a file that does not read stops\n"
+               "        the import, naming file and line, and nothing of it is stored\n"
+               "\n"
+               "Options:\n") +
+           kArchiveOption +
+           "  --station NAME  import: the station the records belong to; default \"default\"\n"
+           "  -h, --help      print this help and exit\n\n" +
+           kExitStatus;
+}
+
+std::string HistoryHelp()
+{
+    return std::string(
+               "Usage: kolmaris-cli history --probe N [--station NAME] [--from DATE] [--to DATE]\n"
+               "                            [--format text|csv|json] [--reference BQ] [--archive PATH|URL]\n"
+               "\n"
+               "Prints the radon records of the probe at MESH address N from the archive, oldest\n"
+               "first, and their statistics: number, mean, minimum, maximum, and the hours above\n"
+               "the reference level. Each record stands for the time since the record before it, at\n"
+               "most the usual record interval, so gaps in the data do not count as hours above.\n"
+               "Dates are on the terminal's clock (UTC+1). With csv the statistics go to stderr.\n"
+               "\n"
+               "Options:\n"
+               "  --probe N       MESH address of the probe (1-16)\n"
+               "  --station NAME  the station; default \"default\"\n"
+               "  --from DATE     first day, YYYY-MM-DD, or a time YYYY-MM-DD hh:mm\n"
+               "  --to DATE       last day (included), or a time\n"
+               "  --format F      text (default), csv or json\n"
+               "  --reference BQ  the reference level in Bq/m3; default 300\n") +
+           kArchiveOption + "  -h, --help      print this help and exit\n\n" + kExitStatus;
 }
 
 std::string ClockHelp()
@@ -151,6 +210,11 @@ std::string ProbeHelp(Command command)
     text += "  --from A        first " + item + " number" + range + "\n";
     text += "  --to B          last " + item + " number" + range + ", at least A\n";
     text += "  --out FILE      the file to write\n";
+    if (records)
+        text += "  --archive [PATH|URL]\n"
+                "                  also store the records read in the station archive (see\n"
+                "                  kolmaris-cli archive --help); alone: the default file\n"
+                "  --station NAME  the station the records belong to; default \"default\"\n";
     text += std::string(kLinkOptions) + kAttemptsOption + kStatsAndHelp + "\n" + kSettingsNote + "\n" + kExitStatus;
     return text;
 }
@@ -195,6 +259,8 @@ std::string ProgramHelp(const std::filesystem::path& portDirectory)
            "  clock      show the terminal's clock beside the PC's, or set it from the PC\n"
            "  mesh       show the MESH configuration: every element's function, RF power, RSSI,\n"
            "             voltage and P2P address, the coordinator's channel and number of hops\n"
+           "  archive    show what the station archive holds, or import .tab files into it\n"
+           "  history    print a probe's radon records from the archive with their statistics\n"
            "\n"
            "\"kolmaris-cli COMMAND --help\" shows a command's options.\n"
            "\n" +
@@ -217,6 +283,10 @@ std::string CommandHelp(Command command, const std::filesystem::path& portDirect
             return ClockHelp();
         case Command::Mesh:
             return MeshHelp();
+        case Command::Archive:
+            return ArchiveHelp();
+        case Command::History:
+            return HistoryHelp();
     }
     return {};
 }

@@ -1,0 +1,83 @@
+#pragma once
+// The station archive: every record that downloads, probe readings and imported files bring, kept
+// once per station in a database through Qt SQL. SQLite in one file, or a PostgreSQL server named
+// by a postgresql:// URL so that many stations can feed one archive; the same tables on both,
+// created and upgraded by the program, which keeps the schema version in the archive.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "ArchiveRows.h"
+
+namespace kolmaris::history {
+
+struct KindCounts {
+    int added = 0;
+    int present = 0;    // the same record was already there
+    int conflicts = 0;  // a record of the same key with other values was there; kept as it was
+};
+
+struct StoreResult {
+    KindCounts radon, spectra, meteo, dia;
+    int undated = 0;
+    int Added() const { return radon.added + spectra.added + meteo.added + dia.added; }
+    int Conflicts() const { return radon.conflicts + spectra.conflicts + meteo.conflicts + dia.conflicts; }
+};
+
+struct ProbeContent {
+    int radonRecords = 0;
+    int spectra = 0;
+    TerminalTime first = 0, last = 0;  // of the radon records
+};
+
+struct StationContent {
+    int meteoRecords = 0;
+    int diaEvents = 0;
+    TerminalTime first = 0, last = 0;  // of the meteo records
+    std::map<int, ProbeContent> probes;  // by MESH address
+};
+
+class StationArchive {
+public:
+    static constexpr int kSchemaVersion = 1;
+    static constexpr const char* kDefaultStation = "default";
+
+    StationArchive();
+    ~StationArchive();
+    StationArchive(const StationArchive&) = delete;
+    StationArchive& operator=(const StationArchive&) = delete;
+
+    // ~/.local/share/kolmaris/archive.sqlite (under $XDG_DATA_HOME when set).
+    static std::string DefaultLocation();
+
+    // `location`: a file path, a postgresql://user:password@host:port/database URL, or empty for
+    // the default file. Creates or upgrades the tables.
+    bool Open(const std::string& location, std::string& error);
+    int SchemaVersion() const { return version_; }
+    std::string Where() const { return where_; }
+
+    // Adds the rows of `batch` not yet present, all in one transaction: on failure nothing of it is
+    // stored and `error` says why.
+    bool Store(const std::string& station, const ArchiveBatch& batch, StoreResult& result, std::string& error);
+
+    bool Content(std::map<std::string, StationContent>& content, std::string& error);
+
+    // Radon records of a probe from `from` to `to` (terminal times, both included), oldest first.
+    bool RadonRecords(const std::string& station, int probe, TerminalTime from, TerminalTime to,
+                      std::vector<RadonRow>& rows, std::string& error);
+
+    // Everything the archive holds for `station`, each kind in key order.
+    bool Rows(const std::string& station, ArchiveBatch& rows, std::string& error);
+
+private:
+    bool Upgrade(std::string& error);
+
+    QString connection_;
+    std::string where_;
+    int version_ = 0;
+};
+
+}  // namespace kolmaris::history
