@@ -56,7 +56,7 @@ struct Describe {
                 return Busy(text);
             return text;
         }
-        switch (code.toInt()) {
+        switch (code.toInt() & 0xFF) {  // the primary code of an extended one
             case kSqliteCorrupt:
             case kSqliteNotADatabase:
                 return "the archive is damaged: " + text + " (" + where +
@@ -226,7 +226,7 @@ bool OpenPostgres(QSqlDatabase& db, const std::string& location, const QString& 
     }
     const QUrl url(QString::fromStdString(location));
     if (!url.isValid() || url.path().size() < 2) {
-        error = "not a PostgreSQL URL: " + MaskPassword(location) + " (postgresql://user:password@host:port/database)";
+        error = "not a PostgreSQL URL: " + MaskPassword(location) + " (postgresql://user@host:port/database)";
         return false;
     }
     db = QSqlDatabase::addDatabase("QPSQL", name);
@@ -452,12 +452,14 @@ bool StationArchive::Upgrade(std::string& error)
 }
 
 // A write taken back: a read-only file, folder or server fails here and not after a download.
+// (A row that changes no byte would not do: SQLite leaves such a page and its journal alone.)
 bool StationArchive::ProveWritable(std::string& error)
 {
     if (!BeginWrite(error) ||
-        !Run("UPDATE archive_info SET value = value WHERE name = 'schema_version'", error)) {
+        !Run("INSERT INTO archive_info (name, value) VALUES ('write_check', '')", error)) {
         Rollback();
-        error = "the archive " + where_ + " cannot be written: " + error;
+        if (!error.starts_with("the archive " + where_ + " cannot be written: "))
+            error = "the archive " + where_ + " cannot be written: " + error;
         return false;
     }
     Rollback();
