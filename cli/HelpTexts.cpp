@@ -24,15 +24,19 @@ const char* const kExitStatus =
     "  0    done\n"
     "  1    the terminal or a probe did not deliver: a request failed after its attempts,\n"
     "       a command was refused, or the data memory holds bad data; what was read is saved\n"
-    "  2    bad command line\n"
+    "  2    bad command line, or a station name that is not UTF-8 text of at most 100\n"
+    "       characters\n"
     "  3    the port cannot be opened, or no terminal answers on it\n"
     "  4    an output file or directory cannot be written\n"
     "  5    recording into the terminal's memory could not be switched on again after a\n"
     "       download\n"
-    "  6    the archive cannot be opened or written, or a file to import is not one this\n"
-    "       program writes; nothing of that import is stored\n"
+    "  6    the archive cannot be opened or written (damaged, another program's database,\n"
+    "       read-only, held by another program for longer than 30 s, a server that does not\n"
+    "       answer), the records do not belong to the station, or a file to import is not\n"
+    "       one this program writes; nothing of that store is kept. Before 4 when both apply\n"
     "  130  interrupted by Ctrl-C or SIGTERM; a download or a probe reading first puts the\n"
-    "       terminal back (recording on again, acquisition continued) and saves what was read\n";
+    "       terminal back (recording on again, acquisition continued) and saves what was read;\n"
+    "       a second Ctrl-C, or one while the archive is waited for, ends it at once\n";
 
 const char* const kLinkOptions =
     "  --port N        the terminal's COM port number (1-255); default: automatic\n"
@@ -123,8 +127,12 @@ std::string DownloadHelp()
 const char* const kArchiveOption =
     "  --archive PATH|URL\n"
     "                  the archive: an SQLite file, or a PostgreSQL server as\n"
-    "                  postgresql://user:password@host:port/database; default\n"
-    "                  ~/.local/share/kolmaris/archive.sqlite\n";
+    "                  postgresql://user@host:port/database; default\n"
+    "                  ~/.local/share/kolmaris/archive.sqlite. Without a password in the\n"
+    "                  URL the server's comes from PGPASSWORD or ~/.pgpass (better than\n"
+    "                  one in the URL, which other users may see in the process list).\n"
+    "                  A server that does not answer is given up after 5 s;\n"
+    "                  ?connect_timeout=SECONDS in the URL sets another time-out\n";
 
 std::string ArchiveHelp()
 {

@@ -13,6 +13,7 @@
 
 #include "ArchiveSchema.h"
 #include "ArchiveTables.h"
+#include "StationName.h"
 
 namespace kolmaris::history {
 
@@ -20,26 +21,79 @@ namespace {
 
 std::atomic<int> connections{0};
 
-std::string Text(const QSqlError& e)
+// SQLite's result codes and PostgreSQL's SQLSTATEs that say more than their text.
+constexpr int kSqliteBusy = 5, kSqliteLocked = 6, kSqliteReadOnly = 8, kSqliteCorrupt = 11, kSqliteNotADatabase = 26;
+constexpr const char* kPostgresLockTimeout = "55P03";
+// The key of the archive's write lock on PostgreSQL (an advisory lock of the database).
+constexpr int kPostgresWriteLock = 0x4B4F4C4D;
+
+// A database's message in one line: PostgreSQL's run over several.
+std::string OneLine(const QString& text)
 {
-    const QString text = e.text().trimmed();
-    return text.isEmpty() ? std::string("unknown database error") : text.toStdString();
+    QStringList lines;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    return lines.isEmpty() ? std::string("unknown database error") : lines.join("; ").toStdString();
 }
 
-bool Exec(QSqlQuery& q, std::string& error)
+std::string Text(const QSqlError& e)
+{
+    return OneLine(e.databaseText().isEmpty() ? e.driverText() : e.databaseText());
+}
+
+// How an archive's failures read: what they mean for it, where it is, never a password.
+struct Describe {
+    const std::string& where;
+    bool postgres;
+
+    std::string operator()(const QSqlError& e) const
+    {
+        const std::string text = Text(e);
+        const QString code = e.nativeErrorCode();
+        if (postgres) {
+            if (code == kPostgresLockTimeout)
+                return Busy(text);
+            return text;
+        }
+        switch (code.toInt() & 0xFF) {  // the primary code of an extended one
+            case kSqliteCorrupt:
+            case kSqliteNotADatabase:
+                return "the archive is damaged: " + text + " (" + where +
+                       "; left as it is). To recover, import the downloads' tab files into a new archive "
+                       "(kolmaris-cli archive import DIR... --archive NEW), or save what SQLite can read: sqlite3 " +
+                       where + " .recover | sqlite3 NEW";
+            case kSqliteBusy:
+            case kSqliteLocked:
+                return Busy(text);
+            case kSqliteReadOnly:
+                return "the archive " + where + " cannot be written: " + text;
+            default:
+                return text;
+        }
+    }
+
+    std::string Busy(const std::string& text) const
+    {
+        return "another program holds the archive " + where + " (waited up to " +
+               std::to_string(StationArchive::kBusySeconds) + " s: " + text + "); try again when it is done";
+    }
+};
+
+bool Exec(QSqlQuery& q, const Describe& describe, std::string& error)
 {
     if (q.exec())
         return true;
-    error = Text(q.lastError());
+    error = describe(q.lastError());
     return false;
 }
 
-bool Exec(QSqlDatabase db, const QString& statement, std::string& error)
+// The end of every read: rows that stopped for an error are no smaller answer but a failure.
+bool Finished(const QSqlQuery& q, const Describe& describe, std::string& error)
 {
-    QSqlQuery q(db);
-    if (q.exec(statement))
+    if (q.lastError().type() == QSqlError::NoError)
         return true;
-    error = Text(q.lastError()) + " (" + statement.left(60).toStdString() + ")";
+    error = describe(q.lastError());
     return false;
 }
 
@@ -55,8 +109,8 @@ QString Placeholders(qsizetype n)
 // are read once; a key met again in the batch is judged against the row it gave. With `missing`
 // nothing is written: the rows not present with equal values are put there.
 template <class Row>
-bool StoreKind(QSqlDatabase db, const QString& station, const std::vector<Row>& rows, KindCounts& counts,
-               std::string& error, std::vector<Row>* missing = nullptr)
+bool StoreKind(QSqlDatabase db, const Describe& describe, const QString& station, const std::vector<Row>& rows,
+               KindCounts& counts, std::string& error, std::vector<Row>* missing = nullptr)
 {
     if (rows.empty())
         return true;
@@ -74,18 +128,20 @@ bool StoreKind(QSqlDatabase db, const QString& station, const std::vector<Row>& 
     select.addBindValue(station);
     select.addBindValue(qint64{first});
     select.addBindValue(qint64{last});
-    if (!Exec(select, error))
+    if (!Exec(select, describe, error))
         return false;
     std::map<decltype(T::Key(rows.front())), Row> held;
     while (select.next()) {
         const Row row = T::Read(select);
         held.emplace(T::Key(row), row);
     }
+    if (!Finished(select, describe, error))
+        return false;
 
     QSqlQuery insert(db);
     if (!insert.prepare(QString("INSERT INTO %1 (station, %2) VALUES (?, %3)")
                             .arg(T::kName, columns, Placeholders(T::Columns().size())))) {
-        error = Text(insert.lastError());
+        error = describe(insert.lastError());
         return false;
     }
     for (const Row& row : rows) {
@@ -105,13 +161,14 @@ bool StoreKind(QSqlDatabase db, const QString& station, const std::vector<Row>& 
         insert.addBindValue(station);
         for (const QVariant& value : T::Values(row))
             insert.addBindValue(value);
-        if (!Exec(insert, error))
+        if (!Exec(insert, describe, error))
             return false;
     }
     return true;
 }
 
-bool MarkWholeDownload(QSqlDatabase db, const QString& station, const ArchiveBatch& batch, std::string& error)
+bool MarkWholeDownload(QSqlDatabase db, const Describe& describe, const QString& station, const ArchiveBatch& batch,
+                       std::string& error)
 {
     if (!batch.wholeMemory || batch.meteo.empty())
         return true;
@@ -123,12 +180,12 @@ bool MarkWholeDownload(QSqlDatabase db, const QString& station, const ArchiveBat
     insert.prepare("INSERT INTO whole_downloads (station, newest_meteo) VALUES (?, ?)");
     insert.addBindValue(station);
     insert.addBindValue(qint64{newest});
-    return Exec(remove, error) && Exec(insert, error);
+    return Exec(remove, describe, error) && Exec(insert, describe, error);
 }
 
 template <class Row>
-bool ReadKind(QSqlDatabase db, const QString& where, const QVariantList& values, std::vector<Row>& rows,
-              std::string& error)
+bool ReadKind(QSqlDatabase db, const Describe& describe, const QString& where, const QVariantList& values,
+              std::vector<Row>& rows, std::string& error)
 {
     using T = Table<Row>;
     const QStringList columns = T::Columns();
@@ -140,56 +197,89 @@ bool ReadKind(QSqlDatabase db, const QString& where, const QVariantList& values,
                   .arg(columns.join(", "), T::kName, where, columns.mid(0, keys).join(", ")));
     for (const QVariant& v : values)
         q.addBindValue(v);
-    if (!Exec(q, error))
+    if (!Exec(q, describe, error))
         return false;
     while (q.next())
         rows.push_back(T::Read(q));
-    return true;
+    return Finished(q, describe, error);
 }
 
-bool OpenDatabase(QSqlDatabase& db, const std::string& location, const QString& name, std::string& where,
+// `location` with the password of a URL in it masked, also where the URL does not parse.
+std::string MaskPassword(const std::string& location)
+{
+    const std::size_t scheme = location.find("://");
+    const std::size_t at = location.rfind('@');
+    if (scheme == std::string::npos || at == std::string::npos || at < scheme)
+        return location;
+    const std::size_t colon = location.find(':', scheme + 3);
+    if (colon == std::string::npos || colon > at)
+        return location;
+    return location.substr(0, colon + 1) + "***" + location.substr(at);
+}
+
+bool OpenPostgres(QSqlDatabase& db, const std::string& location, const QString& name, std::string& where,
                   std::string& error)
 {
-    const QString text = QString::fromStdString(location);
-    if (text.startsWith("postgresql://") || text.startsWith("postgres://")) {
-        if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
-            error = "Qt's PostgreSQL driver is not installed (Debian: libqt6sql6-psql)";
-            return false;
-        }
-        const QUrl url(text);
-        if (!url.isValid() || url.path().size() < 2) {
-            error = "not a PostgreSQL URL: " + location + " (postgresql://user:password@host:port/database)";
-            return false;
-        }
-        db = QSqlDatabase::addDatabase("QPSQL", name);
-        db.setHostName(url.host().isEmpty() ? QString("localhost") : url.host());
-        db.setPort(url.port(5432));
-        db.setUserName(url.userName());
-        db.setPassword(url.password());
-        db.setDatabaseName(url.path().mid(1));
-        QStringList options;
-        for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
-            options << key + "=" + value;
-        db.setConnectOptions(options.join(';'));
-        where = url.toDisplayString(QUrl::RemovePassword).toStdString();
-    } else {
-        if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
-            error = "Qt's SQLite driver is not installed (Debian: libqt6sql6-sqlite)";
-            return false;
-        }
-        const std::filesystem::path file = location.empty() ? StationArchive::DefaultLocation() : location;
-        std::error_code ec;
-        if (file.has_parent_path())
-            std::filesystem::create_directories(file.parent_path(), ec);
-        db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(QString::fromStdString(file.string()));
-        where = file.string();
-    }
-    if (!db.open()) {
-        error = "cannot open the archive " + where + ": " + Text(db.lastError());
+    if (!QSqlDatabase::isDriverAvailable("QPSQL")) {
+        error = "Qt's PostgreSQL driver is not installed (Debian: libqt6sql6-psql)";
         return false;
     }
-    return true;
+    const QUrl url(QString::fromStdString(location));
+    if (!url.isValid() || url.path().size() < 2) {
+        error = "not a PostgreSQL URL: " + MaskPassword(location) + " (postgresql://user@host:port/database)";
+        return false;
+    }
+    db = QSqlDatabase::addDatabase("QPSQL", name);
+    db.setHostName(url.host().isEmpty() ? QString("localhost") : url.host());
+    db.setPort(url.port(5432));
+    db.setUserName(url.userName());
+    // Without one in the URL libpq takes the password from PGPASSWORD or ~/.pgpass.
+    db.setPassword(url.password());
+    db.setDatabaseName(url.path().mid(1));
+    const QUrlQuery query(url);
+    QString seconds = query.queryItemValue("connect_timeout");
+    QStringList options;
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
+        options << key + "=" + value;
+    if (seconds.isEmpty()) {
+        seconds = QString::number(StationArchive::kConnectSeconds);
+        options << "connect_timeout=" + seconds;
+    }
+    db.setConnectOptions(options.join(';'));
+    where = url.toDisplayString(QUrl::RemovePassword).toStdString();
+    if (db.open())
+        return true;
+    const std::string text = Text(db.lastError());
+    if (text.find("timeout expired") != std::string::npos)
+        error = "the PostgreSQL server at " + db.hostName().toStdString() + ":" + std::to_string(db.port()) +
+                " did not answer within " + seconds.toStdString() + " s (" + where +
+                "; ?connect_timeout=SECONDS in the URL sets the time-out)";
+    else
+        error = "cannot reach the archive " + where + ": " + text;
+    return false;
+}
+
+bool OpenSqlite(QSqlDatabase& db, const std::string& location, const QString& name, std::string& where,
+                std::string& error)
+{
+    if (!QSqlDatabase::isDriverAvailable("QSQLITE")) {
+        error = "Qt's SQLite driver is not installed (Debian: libqt6sql6-sqlite)";
+        return false;
+    }
+    const std::filesystem::path file = location.empty() ? StationArchive::DefaultLocation() : location;
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(file, ec);
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    db = QSqlDatabase::addDatabase("QSQLITE", name);
+    db.setDatabaseName(QString::fromStdString(file.string()));
+    db.setConnectOptions(QString("QSQLITE_BUSY_TIMEOUT=%1").arg(StationArchive::kBusySeconds * 1000));
+    where = file.string();
+    if (db.open())
+        return true;
+    error = (existed ? "cannot open the archive " : "cannot create the archive ") + where + ": " +
+            Text(db.lastError());
+    return false;
 }
 
 }  // namespace
@@ -210,78 +300,210 @@ std::string StationArchive::DefaultLocation()
     return QDir(data).filePath("kolmaris/archive.sqlite").toStdString();
 }
 
-bool StationArchive::Open(const std::string& location, std::string& error)
+bool StationArchive::Open(const std::string& location, std::string& error, Use use)
 {
+    postgres_ = location.starts_with("postgresql://") || location.starts_with("postgres://");
     QSqlDatabase db;
-    if (!OpenDatabase(db, location, connection_, where_, error))
+    if (!(postgres_ ? OpenPostgres : OpenSqlite)(db, location, connection_, where_, error))
         return false;
-    return Upgrade(error);
+    if (!postgres_) {
+        // Reads every page (about 0.15 s for a year of 16 probes' hourly records): damage is found
+        // before anything is read or written.
+        QSqlQuery check(db);
+        if (!check.exec("PRAGMA quick_check") || !check.next()) {
+            error = Describe{where_, postgres_}(check.lastError());
+            return false;
+        }
+        if (const QString verdict = check.value(0).toString(); verdict != "ok") {
+            QSqlError damage(QString(), verdict, QSqlError::StatementError, QString::number(kSqliteCorrupt));
+            error = Describe{where_, postgres_}(damage);
+            return false;
+        }
+    }
+    return Upgrade(error) && (use == Use::Read || ProveWritable(error));
+}
+
+bool StationArchive::Run(const QString& statement, std::string& error)
+{
+    QSqlQuery q(QSqlDatabase::database(connection_, false));
+    if (q.exec(statement))
+        return true;
+    error = Describe{where_, postgres_}(q.lastError());
+    return false;
+}
+
+bool StationArchive::BeginWrite(std::string& error)
+{
+    // SQLite: the write lock at once, waiting for another writer, so that two writers never meet
+    // in a read lock each that neither can raise. PostgreSQL: the archive's writer lock.
+    if (!postgres_)
+        return Run("BEGIN IMMEDIATE", error);
+    if (!Run("BEGIN", error))
+        return false;
+    if (Run(QString("SET LOCAL lock_timeout = '%1s'").arg(kBusySeconds), error) &&
+        Run(QString("SELECT pg_advisory_xact_lock(%1)").arg(kPostgresWriteLock), error))
+        return true;
+    Rollback();
+    return false;
+}
+
+bool StationArchive::Commit(std::string& error)
+{
+    if (Run("COMMIT", error))
+        return true;
+    Rollback();
+    return false;
+}
+
+void StationArchive::Rollback()
+{
+    std::string ignored;
+    Run("ROLLBACK", ignored);
+}
+
+bool StationArchive::Reconnect(std::string& error)
+{
+    if (!postgres_ || Run("SELECT 1", error))
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    db.close();
+    if (db.open())
+        return true;
+    error = "cannot reach the archive " + where_ + " again: " + Text(db.lastError());
+    return false;
 }
 
 bool StationArchive::Upgrade(std::string& error)
 {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    version_ = 0;
-    if (db.tables().contains("archive_info")) {
-        QSqlQuery q(db);
+    const Describe describe{where_, postgres_};
+    // The version, and whether the database belongs to another program.
+    const auto read = [&](int& version) {
+        QSqlQuery tables(QSqlDatabase::database(connection_, false));
+        tables.setForwardOnly(true);
+        if (!tables.exec(postgres_ ? "SELECT table_name FROM information_schema.tables"
+                                     " WHERE table_schema = current_schema()"
+                                   : "SELECT name FROM sqlite_master WHERE type = 'table'"
+                                     " AND name NOT LIKE 'sqlite_%'")) {
+            error = describe(tables.lastError());
+            return false;
+        }
+        QStringList names;
+        while (tables.next())
+            names << tables.value(0).toString();
+        if (!Finished(tables, describe, error))
+            return false;
+        version = 0;
+        if (names.isEmpty())
+            return true;
+        if (!names.contains("archive_info")) {
+            names.sort();
+            error = where_ + " is not an archive of this program but another program's database (tables " +
+                    names.mid(0, 5).join(", ").toStdString() + (names.size() > 5 ? ", ..." : "") +
+                    "); it was left as it is";
+            return false;
+        }
+        QSqlQuery q(QSqlDatabase::database(connection_, false));
         if (!q.exec("SELECT value FROM archive_info WHERE name = 'schema_version'") || !q.next()) {
             error = where_ + " has no schema version: not an archive of this program";
             return false;
         }
-        version_ = q.value(0).toInt();
-    }
-    if (version_ > kSchemaVersion) {
-        error = where_ + " has schema version " + std::to_string(version_) + "; this program knows up to " +
-                std::to_string(kSchemaVersion) + ": a newer program made it";
+        version = q.value(0).toInt();
+        if (version > kSchemaVersion) {
+            error = where_ + " has schema version " + std::to_string(version) + "; this program knows up to " +
+                    std::to_string(kSchemaVersion) + ": a newer program made it";
+            return false;
+        }
+        return true;
+    };
+    if (!read(version_))
         return false;
-    }
     if (version_ == kSchemaVersion)
         return true;
-    if (!db.transaction()) {
-        error = "cannot begin a transaction on " + where_ + ": " + Text(db.lastError());
+    // Again under the write lock: another program may be creating or upgrading it now, and this
+    // one then finds its work done.
+    const std::string doing = version_ == 0 ? "cannot create the archive " + where_
+                                            : "cannot upgrade " + where_ + " to schema version " +
+                                                  std::to_string(kSchemaVersion);
+    if (!BeginWrite(error)) {
+        error = doing + ": " + error;
+        return false;
+    }
+    if (!read(version_)) {
+        Rollback();
         return false;
     }
     for (int step = version_; step < kSchemaVersion; ++step) {
         for (const char* statement : kSchemaSteps[static_cast<std::size_t>(step)]) {
-            if (!Exec(db, statement, error)) {
-                db.rollback();
-                error = "cannot upgrade " + where_ + " to schema version " + std::to_string(step + 1) + ": " + error;
+            if (!Run(statement, error)) {
+                Rollback();
+                error = doing + ": " + error;
                 return false;
             }
         }
     }
-    if (!Exec(db, QString("UPDATE archive_info SET value = '%1' WHERE name = 'schema_version'").arg(kSchemaVersion),
-              error) ||
-        !db.commit()) {
-        db.rollback();
-        error = "cannot upgrade " + where_ + ": " + error;
+    if (!Run(QString("UPDATE archive_info SET value = '%1' WHERE name = 'schema_version'").arg(kSchemaVersion),
+             error) ||
+        !Commit(error)) {
+        Rollback();
+        error = doing + ": " + error;
         return false;
     }
     version_ = kSchemaVersion;
     return true;
 }
 
+// A write taken back: a read-only file, folder or server fails here and not after a download.
+// (A row that changes no byte would not do: SQLite leaves such a page and its journal alone.)
+bool StationArchive::ProveWritable(std::string& error)
+{
+    if (!BeginWrite(error) ||
+        !Run("INSERT INTO archive_info (name, value) VALUES ('write_check', '')", error)) {
+        Rollback();
+        if (!error.starts_with("the archive " + where_ + " cannot be written: ") &&
+            !error.starts_with("another program holds "))
+            error = "the archive " + where_ + " cannot be written: " + error;
+        return false;
+    }
+    Rollback();
+    return true;
+}
+
 bool StationArchive::Store(const std::string& station, const ArchiveBatch& batch, StoreResult& result,
                            std::string& error)
 {
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
     result = {};
-    result.undated = batch.undated;
-    const QString name = QString::fromStdString(station);
-    if (!db.transaction()) {
-        error = "cannot begin a transaction on " + where_ + ": " + Text(db.lastError());
+    if (const std::string problem = StationNameProblem(station); !problem.empty()) {
+        error = "nothing stored in " + where_ + ": " + problem;
         return false;
     }
-    const bool stored = StoreKind(db, name, batch.radon, result.radon, error) &&
-                        StoreKind(db, name, batch.spectra, result.spectra, error) &&
-                        StoreKind(db, name, batch.meteo, result.meteo, error) &&
-                        StoreKind(db, name, batch.dia, result.dia, error) &&
-                        MarkWholeDownload(db, name, batch, error);
-    if (stored && db.commit())
+    if (!Reconnect(error) || !BeginWrite(error)) {
+        error = "nothing stored in " + where_ + ": " + error;
+        return false;
+    }
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    const Describe describe{where_, postgres_};
+    result.undated = batch.undated;
+    const QString name = QString::fromStdString(station);
+    const bool stored = StoreKind(db, describe, name, batch.radon, result.radon, error) &&
+                        StoreKind(db, describe, name, batch.spectra, result.spectra, error) &&
+                        StoreKind(db, describe, name, batch.meteo, result.meteo, error) &&
+                        StoreKind(db, describe, name, batch.dia, result.dia, error) &&
+                        MarkWholeDownload(db, describe, name, batch, error);
+    const int conflicts = result.Conflicts();
+    const int present = result.radon.present + result.spectra.present + result.meteo.present + result.dia.present;
+    if (stored && conflicts >= kForeignConflicts && conflicts > present) {
+        Rollback();
+        error = "the data do not belong to station \"" + station + "\": " + std::to_string(conflicts) + " of the " +
+                std::to_string(conflicts + present) +
+                " records the archive holds for their times differ from them (another terminal, or a memory "
+                "cleared and filled anew?); nothing stored in " + where_ + ", store them under another station name";
+        result = {};
+        return false;
+    }
+    if (stored && Commit(error))
         return true;
-    if (stored)
-        error = Text(db.lastError());
-    db.rollback();
+    if (!stored)
+        Rollback();
     error = "nothing stored in " + where_ + ": " + error;
     result = {};
     return false;
@@ -290,16 +512,17 @@ bool StationArchive::Store(const std::string& station, const ArchiveBatch& batch
 bool StationArchive::Content(std::map<std::string, StationContent>& content, std::string& error)
 {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    const Describe describe{where_, postgres_};
     const auto each = [&](const QString& statement, const auto& take) {
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(statement)) {
-            error = Text(q.lastError());
+            error = describe(q.lastError());
             return false;
         }
         while (q.next())
             take(content[q.value(0).toString().toStdString()], q);
-        return true;
+        return Finished(q, describe, error);
     };
     const auto time = [](const QSqlQuery& q, int i) { return static_cast<TerminalTime>(q.value(i).toLongLong()); };
     return each("SELECT station, probe, COUNT(*), MIN(terminal_time), MAX(terminal_time) FROM radon_records"
@@ -326,7 +549,7 @@ bool StationArchive::RadonRecords(const std::string& station, int probe, Termina
                                   std::vector<RadonRow>& rows, std::string& error)
 {
     rows.clear();
-    return ReadKind(QSqlDatabase::database(connection_, false),
+    return ReadKind(QSqlDatabase::database(connection_, false), Describe{where_, postgres_},
                     "station = ? AND probe = ? AND terminal_time BETWEEN ? AND ?",
                     {QString::fromStdString(station), probe, qint64{from}, qint64{to}}, rows, error);
 }
@@ -334,29 +557,33 @@ bool StationArchive::RadonRecords(const std::string& station, int probe, Termina
 bool StationArchive::Rows(const std::string& station, ArchiveBatch& rows, std::string& error)
 {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    const Describe describe{where_, postgres_};
     const QVariantList name{QString::fromStdString(station)};
     rows = {};
-    return ReadKind(db, "station = ?", name, rows.radon, error) &&
-           ReadKind(db, "station = ?", name, rows.spectra, error) &&
-           ReadKind(db, "station = ?", name, rows.meteo, error) && ReadKind(db, "station = ?", name, rows.dia, error);
+    return ReadKind(db, describe, "station = ?", name, rows.radon, error) &&
+           ReadKind(db, describe, "station = ?", name, rows.spectra, error) &&
+           ReadKind(db, describe, "station = ?", name, rows.meteo, error) &&
+           ReadKind(db, describe, "station = ?", name, rows.dia, error);
 }
 
 bool StationArchive::Missing(const std::string& station, const ArchiveBatch& batch, ArchiveBatch& missing,
                              std::string& error)
 {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    const Describe describe{where_, postgres_};
     const QString name = QString::fromStdString(station);
     StoreResult counts;
     missing = {};
-    return StoreKind(db, name, batch.radon, counts.radon, error, &missing.radon) &&
-           StoreKind(db, name, batch.spectra, counts.spectra, error, &missing.spectra) &&
-           StoreKind(db, name, batch.meteo, counts.meteo, error, &missing.meteo) &&
-           StoreKind(db, name, batch.dia, counts.dia, error, &missing.dia);
+    return StoreKind(db, describe, name, batch.radon, counts.radon, error, &missing.radon) &&
+           StoreKind(db, describe, name, batch.spectra, counts.spectra, error, &missing.spectra) &&
+           StoreKind(db, describe, name, batch.meteo, counts.meteo, error, &missing.meteo) &&
+           StoreKind(db, describe, name, batch.dia, counts.dia, error, &missing.dia);
 }
 
 bool StationArchive::Ends(const std::string& station, StationEnds& ends, std::string& error)
 {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    const Describe describe{where_, postgres_};
     ends = {};
     // Each statement gives rows of (probe or 0, newest time).
     const auto each = [&](const QString& statement, const auto& take) {
@@ -364,12 +591,12 @@ bool StationArchive::Ends(const std::string& station, StationEnds& ends, std::st
         q.setForwardOnly(true);
         q.prepare(statement);
         q.addBindValue(QString::fromStdString(station));
-        if (!Exec(q, error))
+        if (!Exec(q, describe, error))
             return false;
         while (q.next())
             if (!q.value(1).isNull())
                 take(q.value(0).toInt(), static_cast<TerminalTime>(q.value(1).toLongLong()));
-        return true;
+        return Finished(q, describe, error);
     };
     return each("SELECT probe, MAX(terminal_time) FROM radon_records WHERE station = ? GROUP BY probe",
                 [&](int probe, TerminalTime t) { ends.radon[probe] = t; }) &&

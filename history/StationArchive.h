@@ -3,6 +3,9 @@
 // once per station in a database through Qt SQL. SQLite in one file, or a PostgreSQL server named
 // by a postgresql:// URL so that many stations can feed one archive; the same tables on both,
 // created and upgraded by the program, which keeps the schema version in the archive.
+// Writers wait for each other: a store holds the archive's write lock from its first statement
+// (another writer waits up to kBusySeconds for it), so that two jobs feeding one archive never
+// fail on each other. A read that meets a database error fails with it, never with fewer rows.
 
 #include <map>
 #include <optional>
@@ -54,6 +57,17 @@ class StationArchive {
 public:
     static constexpr int kSchemaVersion = 2;
     static constexpr const char* kDefaultStation = "default";
+    // How long a writer waits for another program's store or schema change.
+    static constexpr int kBusySeconds = 30;
+    // A PostgreSQL connection's default time-out; connect_timeout=SECONDS in the URL sets another.
+    static constexpr int kConnectSeconds = 5;
+    // A store whose records meet at least this many of the archive's with other values, and more
+    // of those than equal ones, is another terminal's data and is refused whole.
+    static constexpr int kForeignConflicts = 8;
+
+    // Read: the archive is read only (and created or upgraded when it must be). Write: Open also
+    // proves that the archive can be written, so that no work is begun that cannot be stored.
+    enum class Use { Read, Write };
 
     StationArchive();
     ~StationArchive();
@@ -64,13 +78,16 @@ public:
     static std::string DefaultLocation();
 
     // `location`: a file path, a postgresql://user:password@host:port/database URL, or empty for
-    // the default file. Creates or upgrades the tables.
-    bool Open(const std::string& location, std::string& error);
+    // the default file. Creates or upgrades the tables. An SQLite file gets a quick check of its
+    // pages; a damaged one, or a database of another program, is refused and left as it is.
+    bool Open(const std::string& location, std::string& error, Use use = Use::Read);
     int SchemaVersion() const { return version_; }
     std::string Where() const { return where_; }
 
     // Adds the rows of `batch` not yet present, all in one transaction: on failure nothing of it is
-    // stored and `error` says why.
+    // stored and `error` says why. A PostgreSQL connection that was lost since Open is made
+    // again once. Refused whole when most of the records the archive holds at the batch's times
+    // differ from it (kForeignConflicts).
     // A batch of the whole memory also marks its newest meteo record as the station's StationEnds::wholeDownload.
     bool Store(const std::string& station, const ArchiveBatch& batch, StoreResult& result, std::string& error);
 
@@ -89,9 +106,17 @@ public:
 
 private:
     bool Upgrade(std::string& error);
+    bool ProveWritable(std::string& error);
+    // A transaction holding the archive's write lock.
+    bool BeginWrite(std::string& error);
+    bool Commit(std::string& error);
+    void Rollback();
+    bool Reconnect(std::string& error);
+    bool Run(const QString& statement, std::string& error);
 
     QString connection_;
     std::string where_;
+    bool postgres_ = false;
     int version_ = 0;
 };
 
